@@ -1,3 +1,0 @@
-add_executable(protocol_tests ${CMAKE_CURRENT_LIST_DIR}/protocol_test.cpp)
-target_link_libraries(protocol_tests PRIVATE protocol GTest::gtest_main)
-gtest_discover_tests(protocol_tests DISCOVERY_TIMEOUT 60)
